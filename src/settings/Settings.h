@@ -104,6 +104,11 @@ void RegSettingsRead(const TRegistryStore& store);
 bool RegSettingsWrite();
 bool RegSettingsWrite(TRegistryStore& store);
 
+// The address without the password of its user part: "ftp://user:secret@host/dir" gives
+// "ftp://user@host/dir". Texts without one come back unchanged. The FTP destination is
+// stored this way, so no password reaches the store file.
+QString RemoveUrlPassword(const QString& url);
+
 // Puts every setting back to the value it has when the program starts.
 void resetSettingsToInitialValues();
 

@@ -328,3 +328,20 @@ TEST_F(SettingsTest, ACopyIsEditedApartAndCommittedWhole)
     EXPECT_EQ(GlobalStartupDefaultActionDiskLetter, 'E');
     EXPECT_EQ(GlobalLogSizeMaxKb, -5);
 }
+
+TEST_F(SettingsTest, FtpPasswordIsNeverWrittenToTheStore)
+{
+    EXPECT_EQ(RemoveUrlPassword(QStringLiteral("ftp://joe:s3cr:et@host:21/dir?x@y")),
+              QStringLiteral("ftp://joe@host:21/dir?x@y"));
+    EXPECT_EQ(RemoveUrlPassword(QStringLiteral("ftp://host:21/a:b@c")),
+              QStringLiteral("ftp://host:21/a:b@c"));
+    EXPECT_EQ(RemoveUrlPassword(QStringLiteral("ftp://")), QStringLiteral("ftp://"));
+
+    GlobalRecoveryDestinationFTP = QStringLiteral("ftp://joe:secret@example.org/in");
+    ASSERT_TRUE(RegSettingsWrite());
+    QFile stored(file);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(stored.readAll().contains("secret"));
+    RegSettingsRead();
+    EXPECT_EQ(GlobalRecoveryDestinationFTP, QStringLiteral("ftp://joe@example.org/in"));
+}
